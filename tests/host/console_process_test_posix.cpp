@@ -1,7 +1,9 @@
 // The foreground program as a process: start-up lines, signals, exit codes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,41 @@ TEST_F(ConsoleProcessTest, EveryPortBusyExitsOne) {
     EXPECT_NE(std::string::npos,
               process.output().find("Server starting failed on ports " + std::to_string(base) +
                                     "-" + std::to_string(base + 9) + "\n"));
+}
+
+// From the first connection the engine accepts to the last, no request can
+// reach the program's folder: not while the handler is being registered at
+// start, not by a method without an operation.
+TEST_F(ConsoleProcessTest, NoFileOfTheProgramFolderIsEverServed) {
+    copy.folder().write("ssl_localhost.pem", "-----BEGIN PRIVATE KEY-----\nsecret\n");
+    const char* const requests[] = {
+        "GET /config.ini HTTP/1.1\r\n\r\n", "GET /ssl_localhost.pem HTTP/1.1\r\n\r\n",
+        "PROPFIND / HTTP/1.1\r\nDepth: 1\r\n\r\n", "GET / HTTP/1.1\r\n\r\n"};
+    std::atomic<bool> starting{true};
+    std::atomic<int> answers{0};
+    std::string leaked;
+    std::thread client([&] {
+        for (int i = 0; starting.load() && i < 200000; ++i) {
+            const std::string answer =
+                testing_support::exchange(base, requests[i % 4], 2000);
+            answers += answer.empty() ? 0 : 1;
+            if (answer.find("SERVER_PORT_START") != std::string::npos ||
+                answer.find("PRIVATE KEY") != std::string::npos ||
+                answer.find("config.ini") != std::string::npos) {
+                leaked = answer;
+            }
+        }
+    });
+    for (int start = 0; start < 20 && leaked.empty(); ++start) {
+        std::unique_ptr<ChildProcess> process = startConsole();
+        process->signal(SIGINT);
+        process->wait(5000);
+    }
+    starting = false;
+    client.join();
+    EXPECT_EQ("", leaked);
+    EXPECT_GT(answers.load(), 0);  // the client did reach the program
+    EXPECT_EQ("-----BEGIN PRIVATE KEY-----\nsecret\n", copy.folder().read("ssl_localhost.pem"));
 }
 
 }  // namespace
